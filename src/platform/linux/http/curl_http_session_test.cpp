@@ -2,9 +2,13 @@
 
 #include <curl/curl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <filesystem>
 #include <future>
+#include <iterator>
 #include <latch>
 #include <memory>
 #include <mutex>
@@ -88,7 +92,7 @@ TEST(CurlHttpSessionTest, UrlsThatCannotBeSentToFailOnTheSessionsThread) {
   session.dispatch([&] { sessionThread.set_value(std::this_thread::get_id()); });
   const auto expected = sessionThread.get_future().get();
   for (const std::string url : {"", "127.0.0.1/x", "http:/127.0.0.1/x", "http://127.0.0.1:0/",
-                                "ftp://127.0.0.1/", "http://a b/"}) {
+                                "ftp://127.0.0.1/", "http://a b/", "http://me:secret@127.0.0.1/"}) {
     std::promise<std::thread::id> thread;
     session.send(requestFor(url), [&](const HttpReply& reply) {
       const bool isForeign = url.starts_with("ftp");
@@ -98,6 +102,48 @@ TEST(CurlHttpSessionTest, UrlsThatCannotBeSentToFailOnTheSessionsThread) {
     });
     EXPECT_EQ(thread.get_future().get(), expected);
   }
+}
+
+/// Lets this process open no further descriptor while it lives.
+class NoMoreDescriptors {
+ public:
+  NoMoreDescriptors() {
+    getrlimit(RLIMIT_NOFILE, &previous_);
+    rlimit limit = previous_;
+    const int next = dup(STDOUT_FILENO);
+    limit.rlim_cur = static_cast<rlim_t>(next);
+    close(next);
+    setrlimit(RLIMIT_NOFILE, &limit);
+  }
+  ~NoMoreDescriptors() { setrlimit(RLIMIT_NOFILE, &previous_); }
+  NoMoreDescriptors(const NoMoreDescriptors&) = delete;
+  NoMoreDescriptors& operator=(const NoMoreDescriptors&) = delete;
+
+ private:
+  rlimit previous_ = {};
+};
+
+auto threadCount() {
+  const std::filesystem::directory_iterator tasks("/proc/self/task");
+  return std::distance(begin(tasks), end(tasks));
+}
+
+TEST(CurlHttpSessionTest, WithoutADescriptorEverythingWaitsForTheNextUse) {
+  std::string log;
+  std::promise<void> done;
+  const auto threadsBefore = threadCount();
+  CurlHttpSession session;
+  {
+    const NoMoreDescriptors none;
+    session.dispatch([&] { log += "a"; });
+  }
+  EXPECT_LE(threadCount(), threadsBefore);  // a thread would be there, and deaf
+  session.dispatch([&] {
+    log += "b";
+    done.set_value();
+  });
+  done.get_future().wait();
+  EXPECT_EQ(log, "ab");
 }
 
 TEST(CurlHttpSessionTest, ManyRequestsAreInFlightTogetherUpToTheLimit) {
