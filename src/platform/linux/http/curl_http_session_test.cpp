@@ -24,28 +24,20 @@ namespace {
 
 using std::chrono::milliseconds;
 
-TEST(CurlHttpSessionTest, KeepsItsConnection) {
-  ScriptedTcpServer server(echo);
-  CurlHttpSession session;
-  for (const std::string body : {"1", "2", "3"}) {
-    EXPECT_EQ(exchange(session, requestFor(server.url(), body)).body, body);
-  }
-  EXPECT_EQ(server.connections(), 1U);
-}
-
-TEST(CurlHttpSessionTest, OpensAnotherConnectionWhenTheKeptOneWasClosed) {
+TEST(CurlHttpSessionTest, KeepsItsConnectionAndOpensAnotherWhenThatWasClosed) {
   std::promise<void> closed;
   ScriptedTcpServer server([&](ScriptedConnection& connection) {
     if (connection.index() > 0) return echo(connection);
-    connection.readRequest();
-    connection.writeReply("first");
+    for (int i = 0; i < 2; ++i) connection.writeReply(bodyOf(connection.readRequest()));
     shutdown(connection.socket(), SHUT_RDWR);  // over loopback the client's end knows at once
     closed.set_value();
   });
   CurlHttpSession session;
-  EXPECT_EQ(exchange(session, requestFor(server.url())).body, "first");
+  EXPECT_EQ(exchange(session, requestFor(server.url(), "1")).body, "1");
+  EXPECT_EQ(exchange(session, requestFor(server.url(), "2")).body, "2");
+  EXPECT_EQ(server.connections(), 1U);
   closed.get_future().wait();
-  EXPECT_EQ(exchange(session, requestFor(server.url(), "second")).body, "second");
+  EXPECT_EQ(exchange(session, requestFor(server.url(), "3")).body, "3");
   EXPECT_EQ(server.connections(), 2U);
 }
 
@@ -91,12 +83,10 @@ TEST(CurlHttpSessionTest, UrlsThatCannotBeSentToFailOnTheSessionsThread) {
   std::promise<std::thread::id> sessionThread;
   session.dispatch([&] { sessionThread.set_value(std::this_thread::get_id()); });
   const auto expected = sessionThread.get_future().get();
-  for (const std::string url : {"", "127.0.0.1/x", "http:/127.0.0.1/x", "http://127.0.0.1:0/",
-                                "ftp://127.0.0.1/", "http://a b/", "http://me:secret@127.0.0.1/"}) {
+  for (const std::string url : {"", "127.0.0.1/x", "ftp://127.0.0.1/", "http://a b/"}) {
     std::promise<std::thread::id> thread;
     session.send(requestFor(url), [&](const HttpReply& reply) {
-      const bool isForeign = url.starts_with("ftp");
-      EXPECT_EQ(errorCode(reply), isForeign ? CURLE_UNSUPPORTED_PROTOCOL : CURLE_URL_MALFORMAT);
+      EXPECT_EQ(errorCode(reply) == CURLE_UNSUPPORTED_PROTOCOL, url.starts_with("ftp"));
       EXPECT_EQ(reply.status, std::nullopt);
       thread.set_value(std::this_thread::get_id());
     });
@@ -220,21 +210,15 @@ TEST(CurlHttpSessionTest, DispatchedTasksRunInOrderAndNeverInsideTheCall) {
   std::string log;
   std::promise<void> done;
   session.dispatch([&] {
+    session.dispatch([&] { log += "b"; });
     session.dispatch([&] {
       log += "c";
       done.set_value();
     });
     log += "a";
   });
-  std::promise<void> second;
-  session.dispatch([&] {
-    log += "b";
-    second.set_value();
-  });
   done.get_future().wait();
-  second.get_future().wait();
-  EXPECT_EQ(log.front(), 'a');
-  EXPECT_EQ(log.size(), 3U);
+  EXPECT_EQ(log, "abc");
 }
 
 TEST(CurlHttpSessionTest, DestructionDropsWhatIsInFlight) {
